@@ -1,6 +1,7 @@
 // Connecting to a real CardDAV server (Radicale on loopback) the way a FileMaker script does.
 #include "ConnectedPlugin.h"
 #include "Functions/CardDavState.h"
+#include "LoopbackProxy.h"
 #include "PluginStateReset.h"
 #include "SelfSignedCertificate.h"
 
@@ -42,4 +43,51 @@ TEST(ConnectionRadicale, CertificateCheckOverTls) {
     plugin.host.call("CardDav_SetSsl", {Arg::text("tls1")});
     EXPECT_EQ(plugin.host.call("CardDav_Connect").error, 0);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A request exactly as the plug-in puts it on the wire with basic authentication.
+std::string propfind(const std::string& target, const std::string& host, const std::string& body) {
+    return "PROPFIND " + target + " HTTP/1.1\r\nHost: " + host +
+           "\r\nAuthorization: Basic YWxpY2U6d29uZGVybGFuZA==\r\n"
+           "Content-Type: text/xml; charset=utf-8\r\nAccept:  text/xml\r\nDepth:\t1\r\n"
+           "Content-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+TEST(ConnectionRadicale, WorkingBaseUrlSendsExactlyTheTwoDiscoveryRequests) {
+    RadicaleServer server;
+    loopback::DelayProxy wire(static_cast<uint16_t>(server.port()));
+    resetPluginState();
+    PluginHarness host;
+    const std::string hostPort = "127.0.0.1:" + std::to_string(wire.port());
+    host.call("CardDav_SetServer", {Arg::text("http://" + hostPort + "/")});
+    host.call("CardDav_SetAuth", {Arg::text("basic"), Arg::text("alice"), Arg::text("wonderland")});
+    ASSERT_EQ(host.call("CardDav_Connect").error, 0) << server.log();
+    EXPECT_EQ(plugin_state.root_address_url, "http://" + hostPort + "/alice/");
+    EXPECT_EQ(plugin_state.cd.server_facts().davRoot, "");
+    const std::string allprop =
+        "<?xml version='1.0' encoding='utf-8'?><propfind xmlns='DAV:'><allprop/></propfind>";
+    const std::string home =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?> <D:propfind xmlns:D=\"DAV:\" "
+        "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"> <D:prop> <D:getetag/> "
+        "<C:addressbook-home-set/> <C:principal-address/> <D:displayname/> </D:prop> "
+        "</D:propfind>";
+    EXPECT_EQ(wire.clientBytes(),
+              propfind("/", hostPort, allprop) + propfind("/alice/", hostPort, home));
+}
+
+TEST(ConnectionRadicale, UnknownPathIsFollowedUpAtTheWellKnownUrl) {
+    ConnectedPlugin plugin;
+    plugin.host.call("CardDav_SetServer", {Arg::text(plugin.server.baseUrl() + "/no/such/dav")});
+    ASSERT_EQ(plugin.host.call("CardDav_Connect").error, 0) << plugin.server.log();
+    // Radicale redirects /.well-known/carddav to its root, which becomes the DAV root.
+    EXPECT_EQ(plugin_state.cd.server_facts().davRoot, plugin.server.baseUrl() + "/");
+    EXPECT_EQ(plugin_state.root_address_url, plugin.server.baseUrl() + "/alice/");
+    const CallResult books = plugin.host.call("CardDav_GetAddressBooks");
+    EXPECT_EQ(books.error, 0);
+    EXPECT_EQ(books.text(), plugin.bookUrl + "\r");
 }
