@@ -1,4 +1,5 @@
 // Bearer tokens on the wire, and a verbose log that never shows credentials.
+#include "Http2Server.h"
 #include "LoopbackHttpServer.h"
 #include "Transport/CardDavClient.h"
 #include "Transport/VerboseLog.h"
@@ -31,32 +32,96 @@ TEST(BearerToken, RefusedTokenIsAPlain401) {
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
-TEST(VerboseLog, CredentialsAreHidden) {
-    EXPECT_EQ(withCredentialsHidden("GET / HTTP/1.1\r\nHost: h\r\nAuthorization: Bearer tok\r\n"
-                                    "authorization:Basic YWxpY2U6cw==\r\n"
-                                    "Proxy-Authorization: Basic cHU6cHc=\r\nAuthorization: x\r\n"
-                                    "X-Authorization: stays\r\n\r\n"),
-              "GET / HTTP/1.1\r\nHost: h\r\nAuthorization: Bearer [hidden]\r\n"
-              "authorization:Basic [hidden]\r\nProxy-Authorization: Basic [hidden]\r\n"
-              "Authorization: [hidden]\r\nX-Authorization: stays\r\n\r\n");
+TEST(VerboseLog, CredentialsAreHiddenInEveryFraming) {
+    struct Case {
+        std::string_view logged;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        // Header blocks, as libcurl reports HTTP/1.1 requests.
+        {"GET / HTTP/1.1\r\nHost: h\r\nAuthorization: Bearer tok\r\n"
+         "authorization:Basic YWxpY2U6cw==\r\nProxy-Authorization: Basic cHU6cHc=\r\n"
+         "Authorization: x\r\nX-Authorization: stays\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: h\r\nAuthorization: Bearer [hidden]\r\n"
+         "authorization:Basic [hidden]\r\nProxy-Authorization: Basic [hidden]\r\n"
+         "Authorization: [hidden]\r\nX-Authorization: stays\r\n\r\n"},
+        // Text lines, as libcurl versions report HTTP/2 and HTTP/3 request headers.
+        {"h2h3 [authorization: Basic YWxpY2U6cw==]\n", "h2h3 [authorization: Basic [hidden]]\n"},
+        {"[HTTP/2] [1] [authorization: Bearer tok]\n",
+         "[HTTP/2] [1] [authorization: Bearer [hidden]]\n"},
+        {"[HTTP/3] [0] [Proxy-Authorization: Digest username=\"a\", uri=\"/x]\", "
+         "response=\"f0\"]\r\n",
+         "[HTTP/3] [0] [Proxy-Authorization: Digest [hidden]]\r\n"},
+        {"h2h3 [AUTHORIZATION:tok]\n", "h2h3 [AUTHORIZATION: [hidden]]\n"},
+        {"h2h3 [x-authorization: stays]\n", "h2h3 [x-authorization: stays]\n"},
+        {"Server auth using Basic with user 'alice'\n",
+         "Server auth using Basic with user 'alice'\n"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(withCredentialsHidden(test.logged), test.shown) << test.logged;
+}
 
-    loopback::HttpServer server;
+TEST(VerboseLog, NoSecretReachesTheLogOverHttp1OrHttp2) {
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u1\r\nEND:VCARD\r\n";
+    loopback::HttpServer http1;
+    http1.setHandler([&](const loopback::Request&) { return loopback::Response(200, {}, card); });
+    Http2Server http2;
+    http2.serve("c1.vcf", card);
+
+    struct Case {
+        std::string url;
+        const char* type;
+        const char* user;
+        const char* secret;
+        // What the secret looks like on the wire.
+        const char* sent;
+        std::vector<std::string> shown;
+    };
+    const std::string basic = "YWxpY2U6d29uZGVybGFuZA=="; // alice:wonderland
+    const Case cases[] = {
+        {http1.baseUrl() + "/c1.vcf",
+         "bearer",
+         "",
+         "secret-token-42",
+         "Bearer secret-token-42",
+         {"> GET /c1.vcf HTTP/1.1\r\n", "Authorization: Bearer [hidden]\r\n", "< HTTP/1.1 200 OK"}},
+        {http1.baseUrl() + "/c1.vcf",
+         "basic",
+         "alice",
+         "wonderland",
+         "Basic YWxpY2U6d29uZGVybGFuZA==",
+         {"Authorization: Basic [hidden]\r\n"}},
+        {http2.baseUrl() + "/c1.vcf",
+         "basic",
+         "alice",
+         "wonderland",
+         nullptr,
+         {"> GET /c1.vcf HTTP/2\r\n", "[authorization: Basic [hidden]]", "< HTTP/2 200"}},
+        {http2.baseUrl() + "/c1.vcf",
+         "bearer",
+         "",
+         "secret-token-42",
+         nullptr,
+         {"[authorization: Bearer [hidden]]"}},
+    };
     CardDavClient client;
     client.set_verbose(true);
-    client.set_auth("bearer", "", "secret-token-42");
-    testing::internal::CaptureStderr();
-    client.get_vcard(server.baseUrl() + "/c1.vcf");
-    client.set_auth("basic", "alice", "wonderland");
-    client.get_vcard(server.baseUrl() + "/c1.vcf");
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("> GET /c1.vcf HTTP/1.1\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Authorization: Bearer [hidden]\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Authorization: Basic [hidden]\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("< HTTP/1.1 200 OK"), std::string::npos) << log;
-    EXPECT_EQ(log.find("secret-token-42"), std::string::npos);
-    EXPECT_EQ(log.find("YWxpY2U6d29uZGVybGFuZA=="), std::string::npos);
-    // The credentials did go to the server.
-    EXPECT_EQ(server.lastRequest().header("Authorization"), "Basic YWxpY2U6d29uZGVybGFuZA==");
+    for (const Case& test : cases) {
+        client.set_auth(test.type, test.user, test.secret);
+        testing::internal::CaptureStderr();
+        const Query answer = client.get_vcard(test.url);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string what = test.url + " " + test.type;
+        EXPECT_EQ(answer.body, card) << what;
+        for (const std::string& line : test.shown)
+            EXPECT_NE(log.find(line), std::string::npos) << what << ": " << line << "\n" << log;
+        EXPECT_EQ(log.find(test.secret), std::string::npos) << what << "\n" << log;
+        EXPECT_EQ(log.find(basic), std::string::npos) << what << "\n" << log;
+        // The credentials did go to the server (the HTTP/2 one does not record requests).
+        if (test.sent != nullptr) {
+            EXPECT_EQ(http1.lastRequest().header("Authorization"), test.sent) << what;
+        }
+    }
 }
 
 } // namespace
